@@ -192,8 +192,11 @@ std::string Operations::settledStatus(std::size_t changed, std::size_t notReache
 }
 
 bool Operations::unchangedSince(const OperationEntry& entry, const std::string& path) {
+  return entry.size < 0 || unchangedAs(entry, FileStamp::of(path));
+}
+
+bool Operations::unchangedAs(const OperationEntry& entry, const std::optional<FileStamp>& now) {
   if (entry.size < 0) return true;
-  const auto now = FileStamp::of(path);
   return now && now->size == entry.size && now->mtimeNs == entry.mtimeNs && now->ctimeNs == entry.ctimeNs;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/ContentHashes.h"
 #include "index/Database.h"
 
 #include <cstdint>
@@ -74,6 +75,8 @@ class Operations {
   static bool replacedOnDisk(const std::string& target, bool existed, std::int64_t inodeBefore);
   // The entry's file still looks as the operation left it (or no stamp was taken).
   static bool unchangedSince(const OperationEntry& entry, const std::string& path);
+  // The same, of the stamp just taken of its file.
+  static bool unchangedAs(const OperationEntry& entry, const std::optional<FileStamp>& now);
   // A file our own move took away and brought back unchanged (to the Trash and back): the
   // entries of other operations that matched it before the move, by size, modification and
   // change time, match it as it is now, whose change time the two renames moved.

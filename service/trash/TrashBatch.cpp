@@ -6,6 +6,7 @@
 #include "http/RequestBody.h"
 #include "index/AnalyzedFolders.h"
 #include "index/Indexer.h"
+#include "index/KeptReading.h"
 #include "index/PathGuard.h"
 #include "index/Revision.h"
 #include "journal/Operations.h"
@@ -189,20 +190,31 @@ struct Returned {
   nlohmann::json sceneBefore;  // from its entry's before values; may be empty
 };
 
+// The entry's before values, as an object.
+nlohmann::json beforeOf(const OperationEntry& entry) {
+  auto before = nlohmann::json::parse(entry.beforeValues, nullptr, false);
+  return before.is_object() ? before : nlohmann::json::object();
+}
+
 // Walks folders that came back again as a whole and indexes the files; a photo that had its
-// scene read gets it back, unless it has been read anew meanwhile.
+// scene read gets it back, unless it has been read anew meanwhile. A photo that is the very
+// file that left, unchanged, is listed from the reading its row had then, not read again.
 void indexReturned(ServiceContext& context, const std::vector<Returned>& returning) {
   Indexer indexer(context.db, context.dataDir);
   std::vector<std::string> files;
+  std::unordered_map<std::string, KeptReading> kept;
   for (const auto& item : returning) {
     struct stat st {};
     if (::lstat(item.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       indexer.rescanFolder(item.path);
-    } else {
-      files.push_back(item.path);
+      continue;
+    }
+    files.push_back(item.path);
+    if (const auto it = item.sceneBefore.find("index_row"); it != item.sceneBefore.end()) {
+      if (auto reading = KeptReading::fromJson(*it)) kept.emplace(item.path, std::move(*reading));
     }
   }
-  indexer.indexPaths(files);
+  indexer.indexPaths(files, kept);
   context.db.write([&](Connection& db) {
     auto scene = db.prepare("UPDATE files SET semantic_category = ?, ai_analyzed_at = ? WHERE path = ? AND ai_analyzed_at IS NULL");
     for (const auto& item : returning) {
@@ -240,8 +252,7 @@ void settle(ServiceContext& context, Operation& op) {
       } else if (standing(entry.filePath)) {
         ::unlink(entry.infoPath.c_str());
         entry.status = "undone";
-        const auto before = nlohmann::json::parse(entry.beforeValues, nullptr, false);
-        returning.push_back({entry.indexPath, before.is_object() ? before : nlohmann::json::object()});
+        returning.push_back({entry.indexPath, beforeOf(entry)});
       } else {
         entry.status = "undo_conflict";
         entry.error = "回收站中已找不到此文件。";
@@ -329,6 +340,7 @@ Operation trashJournaled(ServiceContext& context, const std::vector<TrashTarget>
       ReadTransaction snapshot(reader);
       auto scene = reader.prepare(
           "SELECT semantic_category, ai_analyzed_at FROM files WHERE path = ? AND ai_analyzed_at IS NOT NULL");
+      auto row = reader.prepare(std::string("SELECT ") + KeptReading::kColumns + " FROM files WHERE path = ?");
       for (Move& move : run) {
         if (!move.error.empty()) continue;
         OperationEntry& entry = op.entries[move.seq];
@@ -338,6 +350,10 @@ Operation trashJournaled(ServiceContext& context, const std::vector<TrashTarget>
         if (const auto was = folder ? std::nullopt : FileStamp::of(entry.filePath)) {
           nlohmann::json before = sceneReading(scene, entry.indexPath);
           before["ctime_ns"] = was->ctimeNs;
+          // Its reading, to list it again from when the very same file comes back.
+          row.reset();
+          row.bind(1, entry.indexPath);
+          if (row.step()) before["index_row"] = KeptReading::ofRow(row, was->inode).toJson();
           entry.beforeValues = jsonText(before);
         }
         move.slot = trash.reserve(entry.filePath, folder, move.error);
@@ -464,14 +480,16 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
   parallelFor(0, todo.size(), [&](std::size_t k) {
     const OperationEntry& entry = op.entries[todo[k]];
     const TrashedItem item{entry.filePath, entry.trashPath, entry.infoPath};
-    struct stat st {};
-    if (!trash.holds(item)) {
+    struct stat slot {};
+    struct stat origin {};
+    // The slot is looked at once: what holds() found there is what is checked and moved.
+    if (!trash.holds(item, slot)) {
       backs[k] = Back::Missing;
-    } else if (::lstat(entry.filePath.c_str(), &st) == 0) {
+    } else if (::lstat(entry.filePath.c_str(), &origin) == 0) {
       backs[k] = Back::Replaced;
-    } else if (!Operations::unchangedSince(entry, entry.trashPath)) {
+    } else if (!Operations::unchangedAs(entry, FileStamp::of(slot))) {
       backs[k] = Back::Modified;
-    } else if (trash.putBack(item, errors[k])) {
+    } else if (trash.putBack(item, slot, errors[k])) {
       backs[k] = Back::Restored;
     } else if (errors[k] == FreedesktopTrash::kTaken) {
       // Taken between the check and the move: the move refused to replace it.
@@ -506,11 +524,11 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
         entry.status = "undone";
         entry.error.clear();
         outcome.restored.push_back(entry.indexPath);
-        const auto before = nlohmann::json::parse(entry.beforeValues, nullptr, false);
-        if (before.is_object() && before.value("ctime_ns", std::int64_t{0}) != 0) {
+        auto before = beforeOf(entry);
+        if (before.value("ctime_ns", std::int64_t{0}) != 0) {
           returned.emplace_back(entry.filePath, before.value("ctime_ns", std::int64_t{0}));
         }
-        reindexed.push_back({entry.indexPath, before.is_object() ? before : nlohmann::json::object()});
+        reindexed.push_back({entry.indexPath, std::move(before)});
         break;
       }
     }
