@@ -171,19 +171,25 @@ bool Operations::replacedOnDisk(const std::string& target, bool existed, std::in
   return !existed || static_cast<std::int64_t>(st.st_ino) != inodeBefore;
 }
 
-void Operations::carryStamp(Connection& db, const std::string& path, const std::string& exceptOpId,
-                            std::int64_t ctimeBefore) {
-  const auto now = FileStamp::of(path);
-  if (!now || now->ctimeNs == ctimeBefore) return;
-  db.prepare("UPDATE operation_entries SET ctime_ns = ? WHERE file_path = ? AND op_id <> ? AND size = ? AND "
-             "mtime_ns = ? AND ctime_ns = ?")
-      .bind(1, now->ctimeNs)
-      .bind(2, path)
-      .bind(3, exceptOpId)
-      .bind(4, now->size)
-      .bind(5, now->mtimeNs)
-      .bind(6, ctimeBefore)
-      .run();
+void Operations::carryStamps(Connection& db, const std::vector<std::pair<std::string, std::int64_t>>& files,
+                             const std::string& exceptOpId) {
+  std::optional<Statement> carry;
+  for (const auto& [path, ctimeBefore] : files) {
+    const auto now = FileStamp::of(path);
+    if (!now || now->ctimeNs == ctimeBefore) continue;
+    if (!carry) {
+      carry.emplace(db.prepare("UPDATE operation_entries SET ctime_ns = ? WHERE file_path = ? AND op_id <> ? AND "
+                               "size = ? AND mtime_ns = ? AND ctime_ns = ?"));
+    }
+    carry->reset();
+    carry->bind(1, now->ctimeNs)
+        .bind(2, path)
+        .bind(3, exceptOpId)
+        .bind(4, now->size)
+        .bind(5, now->mtimeNs)
+        .bind(6, ctimeBefore)
+        .run();
+  }
 }
 
 std::string Operations::settledStatus(std::size_t changed, std::size_t notReached, std::size_t failed) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -80,8 +81,9 @@ class Operations {
   // A file our own move took away and brought back unchanged (to the Trash and back): the
   // entries of other operations that matched it before the move, by size, modification and
   // change time, match it as it is now, whose change time the two renames moved.
-  static void carryStamp(Connection& db, const std::string& path, const std::string& exceptOpId,
-                         std::int64_t ctimeBefore);
+  // One statement for them all: (path, its change time before the move) each.
+  static void carryStamps(Connection& db, const std::vector<std::pair<std::string, std::int64_t>>& files,
+                          const std::string& exceptOpId);
   // The status of an operation a stop cut short, settled from its files: "done" when every file
   // it set out to change changed, "partial" when some did, "stopped" when none did and none
   // failed (the stop came first), else "failed". Files the stop kept it from reaching are no

@@ -23,6 +23,7 @@
 #include <iostream>
 #include <mutex>
 #include <set>
+#include <span>
 #include <unordered_map>
 
 namespace orvane {
@@ -31,6 +32,9 @@ namespace {
 
 // Files whose Trash slots are put on record in one step before they move.
 constexpr std::size_t kClaimRun = 128;
+
+// Files put back whose index rows are written in one step, while the next ones move.
+constexpr std::size_t kIndexRun = 250;
 
 // A file a batch the service's end cut short never moved.
 constexpr const char* kNotMoved = "移动被中断，文件未移动。";
@@ -196,10 +200,9 @@ nlohmann::json beforeOf(const OperationEntry& entry) {
   return before.is_object() ? before : nlohmann::json::object();
 }
 
-// Walks folders that came back again as a whole and indexes the files; a photo that had its
-// scene read gets it back, unless it has been read anew meanwhile. A photo that is the very
-// file that left, unchanged, is listed from the reading its row had then, not read again.
-void indexReturned(ServiceContext& context, const std::vector<Returned>& returning) {
+// Walks folders that came back again as a whole and indexes the files. A photo that is the
+// very file that left, unchanged, is listed from the reading its row had then, not read again.
+void indexReturned(ServiceContext& context, std::span<const Returned> returning) {
   Indexer indexer(context.db, context.dataDir);
   std::vector<std::string> files;
   std::unordered_map<std::string, KeptReading> kept;
@@ -215,19 +218,22 @@ void indexReturned(ServiceContext& context, const std::vector<Returned>& returni
     }
   }
   indexer.indexPaths(files, kept);
-  context.db.write([&](Connection& db) {
-    auto scene = db.prepare("UPDATE files SET semantic_category = ?, ai_analyzed_at = ? WHERE path = ? AND ai_analyzed_at IS NULL");
-    for (const auto& item : returning) {
-      const auto& before = item.sceneBefore;
-      if (!before.is_object() || !before.contains("semantic_category") || !before["semantic_category"].is_string()) continue;
-      scene.reset();
-      scene.bind(1, before["semantic_category"].get<std::string>())
-          .bind(2, before.value("ai_analyzed_at", 0.0))
-          .bind(3, item.path)
-          .run();
-    }
-    Revision::bump(db, kFileDomains);
-  });
+}
+
+// After indexReturned, in the write that tells the files back: a photo that had its scene read
+// gets it back, unless it has been read anew meanwhile; every view of files is told.
+void returnScenes(Connection& db, const std::vector<Returned>& returning) {
+  auto scene = db.prepare("UPDATE files SET semantic_category = ?, ai_analyzed_at = ? WHERE path = ? AND ai_analyzed_at IS NULL");
+  for (const auto& item : returning) {
+    const auto& before = item.sceneBefore;
+    if (!before.is_object() || !before.contains("semantic_category") || !before["semantic_category"].is_string()) continue;
+    scene.reset();
+    scene.bind(1, before["semantic_category"].get<std::string>())
+        .bind(2, before.value("ai_analyzed_at", 0.0))
+        .bind(3, item.path)
+        .run();
+  }
+  Revision::bump(db, kFileDomains);
 }
 
 // A batch the service stopped in, each file as it really is now. A file journaled as moving
@@ -287,6 +293,7 @@ void settle(ServiceContext& context, Operation& op) {
   context.db.write([&](Connection& db) {
     Operations::save(db, op);
     if (!leaving.empty()) Revision::bump(db, kFileDomains);
+    if (!returning.empty()) returnScenes(db, returning);
   });
   std::cerr << "orvane-core: the Trash batch " << op.opId << " was interrupted: " << moved << " files lie in the Trash, "
             << notMoved + failed << " did not move, " << undone << " are back" << std::endl;
@@ -473,31 +480,45 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
   UndoSteps::begin(context.db, op, todo);
   const FreedesktopTrash trash;
   // Each file is checked and put back on its own (the files of a batch are distinct), several
-  // at once, since each waits on the disk's journal; the outcomes are then told in order.
+  // at once, since each waits on the disk's journal; the files back are indexed a run at a time
+  // while the runs after them move, and the outcomes are then told in order. A stop midway
+  // leaves the batch being restored, which the next start settles from what lies on disk.
   enum class Back { Restored, Missing, Replaced, Modified, Failed };
   std::vector<Back> backs(todo.size(), Back::Failed);
   std::vector<std::string> errors(todo.size());
-  parallelFor(0, todo.size(), [&](std::size_t k) {
-    const OperationEntry& entry = op.entries[todo[k]];
-    const TrashedItem item{entry.filePath, entry.trashPath, entry.infoPath};
-    struct stat slot {};
-    struct stat origin {};
-    // The slot is looked at once: what holds() found there is what is checked and moved.
-    if (!trash.holds(item, slot)) {
-      backs[k] = Back::Missing;
-    } else if (::lstat(entry.filePath.c_str(), &origin) == 0) {
-      backs[k] = Back::Replaced;
-    } else if (!Operations::unchangedAs(entry, FileStamp::of(slot))) {
-      backs[k] = Back::Modified;
-    } else if (trash.putBack(item, slot, errors[k])) {
-      backs[k] = Back::Restored;
-    } else if (errors[k] == FreedesktopTrash::kTaken) {
-      // Taken between the check and the move: the move refused to replace it.
-      backs[k] = Back::Replaced;
-    }
-  });
-  std::vector<std::pair<std::string, std::int64_t>> returned;  // path, change time before the move
+  std::vector<nlohmann::json> befores(todo.size());
   std::vector<Returned> reindexed;
+  pipelinedRuns(
+      todo.size(), kIndexRun,
+      [&](std::size_t k) {
+        const OperationEntry& entry = op.entries[todo[k]];
+        const TrashedItem item{entry.filePath, entry.trashPath, entry.infoPath};
+        struct stat slot {};
+        struct stat origin {};
+        // The slot is looked at once: what holds() found there is what is checked and moved.
+        if (!trash.holds(item, slot)) {
+          backs[k] = Back::Missing;
+        } else if (::lstat(entry.filePath.c_str(), &origin) == 0) {
+          backs[k] = Back::Replaced;
+        } else if (!Operations::unchangedAs(entry, FileStamp::of(slot))) {
+          backs[k] = Back::Modified;
+        } else if (trash.putBack(item, slot, errors[k])) {
+          backs[k] = Back::Restored;
+          befores[k] = beforeOf(entry);
+        } else if (errors[k] == FreedesktopTrash::kTaken) {
+          // Taken between the check and the move: the move refused to replace it.
+          backs[k] = Back::Replaced;
+        }
+      },
+      [&](std::size_t begin, std::size_t end) {
+        const std::size_t first = reindexed.size();
+        for (std::size_t k = begin; k < end; ++k) {
+          if (backs[k] == Back::Restored) reindexed.push_back({op.entries[todo[k]].indexPath, befores[k]});
+        }
+        if (reindexed.size() > first) indexReturned(context, std::span<const Returned>(reindexed).subspan(first));
+        return true;
+      });
+  std::vector<std::pair<std::string, std::int64_t>> returned;  // path, change time before the move
   for (std::size_t k = 0; k < todo.size(); ++k) {
     OperationEntry& entry = op.entries[todo[k]];
     const auto conflict = [&](const char* reason, const char* error) {
@@ -520,17 +541,14 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
         entry.error = errors[k];
         outcome.failures.push_back({entry.indexPath, errors[k]});
         break;
-      case Back::Restored: {
+      case Back::Restored:
         entry.status = "undone";
         entry.error.clear();
         outcome.restored.push_back(entry.indexPath);
-        auto before = beforeOf(entry);
-        if (before.value("ctime_ns", std::int64_t{0}) != 0) {
-          returned.emplace_back(entry.filePath, before.value("ctime_ns", std::int64_t{0}));
+        if (const auto ctime = befores[k].value("ctime_ns", std::int64_t{0}); ctime != 0) {
+          returned.emplace_back(entry.filePath, ctime);
         }
-        reindexed.push_back({entry.indexPath, std::move(before)});
         break;
-      }
     }
   }
   const std::size_t undone = countStatus(op, "undone");
@@ -540,13 +558,12 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
     op.status = countStatus(op, "failed") + countStatus(op, "skipped") > 0 ? "partial" : "done";
   }
   op.finishedAt = Operations::now();
-  // The files back are in the index before the batch says so: a stop in between leaves the
-  // batch being restored, which the next start settles and indexes from what lies on disk.
-  if (!reindexed.empty()) indexReturned(context, reindexed);
+  // The files back are in the index before the batch says so.
   context.db.write([&](Connection& db) {
     Operations::updateEntries(db, op, todo);
     Operations::update(db, op);
-    for (const auto& [path, ctime] : returned) Operations::carryStamp(db, path, op.opId, ctime);
+    Operations::carryStamps(db, returned, op.opId);
+    if (!reindexed.empty()) returnScenes(db, reindexed);
   });
   return outcome;
 }
