@@ -141,11 +141,17 @@ std::vector<std::string> Operations::unfinished(Connection& db, const std::strin
   return ids;
 }
 
-std::optional<Operation> Operations::find(Connection& db, const std::string& opId) {
+std::optional<Operation> Operations::head(Connection& db, const std::string& opId) {
   auto head = db.prepare("SELECT kind, status, created_at, finished_at FROM operations WHERE op_id = ?");
   head.bind(1, opId);
   if (!head.step()) return std::nullopt;
-  Operation op{opId, head.text(0), head.text(1), head.text(2), head.text(3), {}};
+  return Operation{opId, head.text(0), head.text(1), head.text(2), head.text(3), {}};
+}
+
+std::optional<Operation> Operations::find(Connection& db, const std::string& opId) {
+  auto found = head(db, opId);
+  if (!found) return std::nullopt;
+  Operation& op = *found;
   auto entries = db.prepare(
       "SELECT file_path, index_path, trash_path, info_path, status, error, write_mode, source_path, changed_tags, "
       "size, mtime_ns, ctime_ns, before_values FROM operation_entries WHERE op_id = ? ORDER BY seq");
@@ -155,7 +161,7 @@ std::optional<Operation> Operations::find(Connection& db, const std::string& opI
                           entries.text(5), entries.text(6), entries.text(7), entries.text(8), entries.int64(9),
                           entries.int64(10), entries.int64(11), entries.text(12)});
   }
-  return op;
+  return found;
 }
 
 void Operations::stamp(OperationEntry& entry, const std::string& path) {

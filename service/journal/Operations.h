@@ -69,6 +69,8 @@ class Operations {
   // The operations of a kind that were still running when the service stopped.
   static std::vector<std::string> unfinished(Connection& db, const std::string& kind);
   static std::optional<Operation> find(Connection& db, const std::string& opId);
+  // The operation without its entries.
+  static std::optional<Operation> head(Connection& db, const std::string& opId);
   // Takes the file's stamp as it is now into the entry.
   static void stamp(OperationEntry& entry, const std::string& path);
   // Whether a write cut short had renamed its new file into place at target: one stands now
