@@ -127,6 +127,19 @@ void Operations::updateEntries(Connection& db, const Operation& op, const std::v
   for (const std::size_t seq : seqs) updateEntryWith(update, op.opId, seq, op.entries[seq]);
 }
 
+void Operations::updateOutcomes(Connection& db, const Operation& op, const std::vector<std::size_t>& seqs) {
+  auto update = db.prepare("UPDATE operation_entries SET status = ?, error = ? WHERE op_id = ? AND seq = ?");
+  for (const std::size_t seq : seqs) {
+    const OperationEntry& entry = op.entries[seq];
+    update.reset();
+    update.bind(1, entry.status)
+        .bind(2, entry.error)
+        .bind(3, op.opId)
+        .bind(4, static_cast<std::int64_t>(seq))
+        .run();
+  }
+}
+
 void Operations::save(Connection& db, const Operation& op) {
   auto update = db.prepare(kUpdateEntry);
   for (std::size_t seq = 0; seq < op.entries.size(); ++seq) updateEntryWith(update, op.opId, seq, op.entries[seq]);

@@ -66,6 +66,8 @@ class Operations {
   static void updateEntry(Connection& db, const std::string& opId, std::size_t seq, const OperationEntry& entry);
   // Writes back the entries of `seqs` whole, as `op` holds them.
   static void updateEntries(Connection& db, const Operation& op, const std::vector<std::size_t>& seqs);
+  // Writes back only the status and error of the entries of `seqs`: what an undo changes.
+  static void updateOutcomes(Connection& db, const Operation& op, const std::vector<std::size_t>& seqs);
   // The operations of a kind that were still running when the service stopped.
   static std::vector<std::string> unfinished(Connection& db, const std::string& kind);
   static std::optional<Operation> find(Connection& db, const std::string& opId);

@@ -560,7 +560,7 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
   op.finishedAt = Operations::now();
   // The files back are in the index before the batch says so.
   context.db.write([&](Connection& db) {
-    Operations::updateEntries(db, op, todo);
+    Operations::updateOutcomes(db, op, todo);
     Operations::update(db, op);
     Operations::carryStamps(db, returned, op.opId);
     if (!reindexed.empty()) returnScenes(db, reindexed);
