@@ -33,8 +33,9 @@ namespace {
 // Files whose Trash slots are put on record in one step before they move.
 constexpr std::size_t kClaimRun = 128;
 
-// Files put back whose index rows are written in one step, while the next ones move.
-constexpr std::size_t kIndexRun = 250;
+// Files put back whose index rows are written in one step, while the next ones move. Each
+// step costs several milliseconds besides its files: smaller runs end later.
+constexpr std::size_t kIndexRun = 500;
 
 // A file a batch the service's end cut short never moved.
 constexpr const char* kNotMoved = "移动被中断，文件未移动。";
