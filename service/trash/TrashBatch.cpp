@@ -513,13 +513,20 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
       },
       [&](std::size_t begin, std::size_t end) {
         const std::size_t first = reindexed.size();
+        // The other operations' entries that matched a file before it left match it as it is back.
+        std::vector<std::pair<std::string, std::int64_t>> stamps;  // path, change time before the move
         for (std::size_t k = begin; k < end; ++k) {
-          if (backs[k] == Back::Restored) reindexed.push_back({op.entries[todo[k]].indexPath, befores[k]});
+          if (backs[k] != Back::Restored) continue;
+          const OperationEntry& entry = op.entries[todo[k]];
+          reindexed.push_back({entry.indexPath, befores[k]});
+          if (const auto ctime = befores[k].value("ctime_ns", std::int64_t{0}); ctime != 0) {
+            stamps.emplace_back(entry.filePath, ctime);
+          }
         }
         if (reindexed.size() > first) indexReturned(context, std::span<const Returned>(reindexed).subspan(first));
+        if (!stamps.empty()) context.db.write([&](Connection& db) { Operations::carryStamps(db, stamps, op.opId); });
         return true;
       });
-  std::vector<std::pair<std::string, std::int64_t>> returned;  // path, change time before the move
   for (std::size_t k = 0; k < todo.size(); ++k) {
     OperationEntry& entry = op.entries[todo[k]];
     const auto conflict = [&](const char* reason, const char* error) {
@@ -546,9 +553,6 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
         entry.status = "undone";
         entry.error.clear();
         outcome.restored.push_back(entry.indexPath);
-        if (const auto ctime = befores[k].value("ctime_ns", std::int64_t{0}); ctime != 0) {
-          returned.emplace_back(entry.filePath, ctime);
-        }
         break;
     }
   }
@@ -563,7 +567,6 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
   context.db.write([&](Connection& db) {
     Operations::updateOutcomes(db, op, todo);
     Operations::update(db, op);
-    Operations::carryStamps(db, returned, op.opId);
     if (!reindexed.empty()) returnScenes(db, reindexed);
   });
   return outcome;
