@@ -236,7 +236,9 @@ TEST_F(TrashCrashTest, AMoveOrUndoCutShortLeavesATruthfulUndoableBatch) {
       ++indexed;
       const bool isEdited = rows.text(0) == edited.toStdString();
       EXPECT_EQ(rows.int64(1), isEdited ? 24 : 8) << rows.text(0);
-      if (isEdited) EXPECT_EQ(rows.optText(2), "2022:02:02 02:02:02");
+      if (isEdited) {
+        EXPECT_EQ(rows.optText(2), "2022:02:02 02:02:02");
+      }
     }
     EXPECT_EQ(indexed, back) << "every file back is listed, and only those";
     const auto undo = orvane::Operations::find(db.reader(), batch.toStdString());
