@@ -158,7 +158,7 @@ void prepareWrite(TimeEditPlan& plan, const std::string& backup, std::int64_t mt
     if (!kept.empty()) return kept;
     struct stat st {};
     if (::stat(plan.real.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    if (!writeNewFileUncached(temp, {parts.head, parts.tail}, mode, error)) return error;
+    if (!writeNewFile(temp, {parts.head, parts.tail}, mode, false, error)) return error;
     // On the twin: the rename keeps it.
     setModificationTime(temp, mtimeNs);
     // What a content check compares the photo with once it is in place, taken while its bytes
