@@ -344,7 +344,7 @@ void PaintedRowList::paintEvent(QPaintEvent*) {
   const int count = rowCount();
   const qreal top = verticalScrollBar()->value();
   const auto first = std::upper_bound(tops_.begin(), tops_.end(), top);
-  const bool ringShows = hasFocus() && keyboardFocus_;
+  const bool ringShows = showsRing();
   for (int row = std::max(0, static_cast<int>(first - tops_.begin()) - 1); row < count; ++row) {
     const QRectF r = rowRect(row);
     if (r.top() > viewport()->height()) break;
@@ -441,6 +441,17 @@ void PaintedRowList::keyPressEvent(QKeyEvent* event) {
 void PaintedRowList::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
   const Qt::FocusReason reason = event->reason();
+  // The window coming back (a confirmation closed, a popup gone) returns the focus where it was,
+  // ring and button included.
+  if (comesBack(reason)) {
+    const std::vector<Button> all = buttons(current_);
+    if (focusedButton_ >= static_cast<int>(all.size()) ||
+        (focusedButton_ >= 0 && !all[static_cast<size_t>(focusedButton_)].enabled))
+      focusedButton_ = -1;
+    viewport()->update();
+    announceFocus();
+    return;
+  }
   keyboardFocus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
   if (current_ < 0 && rowCount() > 0) current_ = 0;
   // Coming back with Shift+Tab lands on the current row's last button.
@@ -461,8 +472,12 @@ void PaintedRowList::focusInEvent(QFocusEvent* event) {
 
 void PaintedRowList::focusOutEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusOutEvent(event);
-  focusedButton_ = -1;
+  if (!comesBack(event->reason())) focusedButton_ = -1;
   viewport()->update();
+}
+
+bool PaintedRowList::comesBack(Qt::FocusReason reason) {
+  return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
 }
 
 bool PaintedRowList::focusNextPrevChild(bool next) {

@@ -62,6 +62,8 @@ class PaintedRowList : public QAbstractScrollArea {
   void setCurrentRow(int row);
   // The button of the current row that has the keyboard focus; -1 for the row itself.
   int focusedButton() const { return focusedButton_; }
+  // The focus came by the keyboard and is here: the row's or its button's ring is drawn.
+  bool showsRing() const { return hasFocus() && keyboardFocus_; }
   // Sends a click as the user would (tests): a button's press, else the row's activation.
   void clickRow(int row, const QPointF& point);
   // The tooltip shown at a viewport point.
@@ -96,6 +98,7 @@ class PaintedRowList : public QAbstractScrollArea {
   void moveCurrent(int row);
   void announceFocus();
   int visibleRowCount() const;
+  static bool comesBack(Qt::FocusReason reason);
 
   qreal rowHeight_;
   qreal spacing_;

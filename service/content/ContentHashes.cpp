@@ -130,7 +130,12 @@ void upsertRow(Statement& upsert, const std::string& path, const ContentHashes::
 
 std::optional<FileStamp> FileStamp::of(const std::string& path) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return of(st);
+}
+
+std::optional<FileStamp> FileStamp::of(const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
   return FileStamp{st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim), st.st_dev, st.st_ino};
 }
 

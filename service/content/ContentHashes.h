@@ -2,6 +2,7 @@
 
 #include "index/Database.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <array>
@@ -27,6 +28,8 @@ struct FileStamp {
 
   // The stamp of a regular file (links are not followed); empty for anything else.
   static std::optional<FileStamp> of(const std::string& path);
+  // The same, of what an lstat() found.
+  static std::optional<FileStamp> of(const struct stat& st);
   // Size and times: what a stored hash is keyed by besides the path.
   bool sameContentKey(const FileStamp& other) const {
     return size == other.size && mtimeNs == other.mtimeNs && ctimeNs == other.ctimeNs;

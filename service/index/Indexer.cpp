@@ -405,6 +405,8 @@ struct Indexer::Probed {
   // file (the reading's fields in place) making it held up a first scan of 100,000 photos by a
   // third of a second.
   std::unique_ptr<const Read> read;
+  // What stands for reading the file's metadata: its row's, kept while it was away.
+  std::unique_ptr<MediaInfo> kept;
 };
 
 Indexer::Indexer(Database& db, const std::string& serviceDataDir)
@@ -849,7 +851,7 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
 
 void Indexer::readFile(Probed& p, const std::vector<std::string>& mounts) {
   const MediaKind kind = MediaProbe::kindOf(lastPathComponent(p.file.path));
-  auto info = MediaProbe::probe(p.file.path, kind);
+  auto info = p.kept ? std::optional<MediaInfo>(std::move(*p.kept)) : MediaProbe::probe(p.file.path, kind);
   if (!info) return;
   // A capture time edited into the sidecar of a file we do not rewrite wins.
   if (CaptureTimes::writeModeOf(p.file.path) == CaptureTimes::WriteMode::Sidecar) {
@@ -1197,7 +1199,8 @@ void Indexer::removePathsNow(const std::vector<std::string>& paths, bool withCon
   }
 }
 
-IndexSummary Indexer::indexPaths(const std::vector<std::string>& paths) {
+IndexSummary Indexer::indexPaths(const std::vector<std::string>& paths,
+                                 const std::unordered_map<std::string, KeptReading>& kept) {
   IndexSummary summary;
   const auto roots = rootPaths();
   const PathGuard guard(roots);
@@ -1243,6 +1246,9 @@ IndexSummary Indexer::indexPaths(const std::vector<std::string>& paths) {
       continue;
     }
     p.sourceRoot = rootFor(path, roots, parentOf(path));
+    if (const auto it = kept.find(path); it != kept.end() && it->second.standsFor(st)) {
+      p.kept = std::make_unique<MediaInfo>(it->second.info);
+    }
     pending.push_back(std::move(p));
   }
   setOnline(backOnline, true, summary);

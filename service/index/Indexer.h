@@ -1,6 +1,7 @@
 #pragma once
 
 #include "index/Database.h"
+#include "index/KeptReading.h"
 #include "index/ScanPipeline.h"
 #include "index/Scanner.h"
 #include "media/MediaProbe.h"
@@ -12,6 +13,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace orvane {
@@ -65,8 +67,10 @@ class Indexer {
   }
   // Single paths from the file watcher: existing media files that a walk of the roots would
   // find are upserted (when changed), missing ones removed (or kept offline, as above);
-  // other paths are ignored.
-  IndexSummary indexPaths(const std::vector<std::string>& paths);
+  // other paths are ignored. A file with a kept reading (by path) that it still stands for
+  // is listed from that reading rather than read again.
+  IndexSummary indexPaths(const std::vector<std::string>& paths,
+                          const std::unordered_map<std::string, KeptReading>& kept = {});
   IndexSummary removePaths(const std::vector<std::string>& paths);
 
   // The word of the "sources" facet for a file: "微信", "截图", "相机" or "其他".

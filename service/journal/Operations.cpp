@@ -127,6 +127,19 @@ void Operations::updateEntries(Connection& db, const Operation& op, const std::v
   for (const std::size_t seq : seqs) updateEntryWith(update, op.opId, seq, op.entries[seq]);
 }
 
+void Operations::updateOutcomes(Connection& db, const Operation& op, const std::vector<std::size_t>& seqs) {
+  auto update = db.prepare("UPDATE operation_entries SET status = ?, error = ? WHERE op_id = ? AND seq = ?");
+  for (const std::size_t seq : seqs) {
+    const OperationEntry& entry = op.entries[seq];
+    update.reset();
+    update.bind(1, entry.status)
+        .bind(2, entry.error)
+        .bind(3, op.opId)
+        .bind(4, static_cast<std::int64_t>(seq))
+        .run();
+  }
+}
+
 void Operations::save(Connection& db, const Operation& op) {
   auto update = db.prepare(kUpdateEntry);
   for (std::size_t seq = 0; seq < op.entries.size(); ++seq) updateEntryWith(update, op.opId, seq, op.entries[seq]);
@@ -141,11 +154,17 @@ std::vector<std::string> Operations::unfinished(Connection& db, const std::strin
   return ids;
 }
 
-std::optional<Operation> Operations::find(Connection& db, const std::string& opId) {
+std::optional<Operation> Operations::head(Connection& db, const std::string& opId) {
   auto head = db.prepare("SELECT kind, status, created_at, finished_at FROM operations WHERE op_id = ?");
   head.bind(1, opId);
   if (!head.step()) return std::nullopt;
-  Operation op{opId, head.text(0), head.text(1), head.text(2), head.text(3), {}};
+  return Operation{opId, head.text(0), head.text(1), head.text(2), head.text(3), {}};
+}
+
+std::optional<Operation> Operations::find(Connection& db, const std::string& opId) {
+  auto found = head(db, opId);
+  if (!found) return std::nullopt;
+  Operation& op = *found;
   auto entries = db.prepare(
       "SELECT file_path, index_path, trash_path, info_path, status, error, write_mode, source_path, changed_tags, "
       "size, mtime_ns, ctime_ns, before_values FROM operation_entries WHERE op_id = ? ORDER BY seq");
@@ -155,7 +174,7 @@ std::optional<Operation> Operations::find(Connection& db, const std::string& opI
                           entries.text(5), entries.text(6), entries.text(7), entries.text(8), entries.int64(9),
                           entries.int64(10), entries.int64(11), entries.text(12)});
   }
-  return op;
+  return found;
 }
 
 void Operations::stamp(OperationEntry& entry, const std::string& path) {
@@ -171,19 +190,25 @@ bool Operations::replacedOnDisk(const std::string& target, bool existed, std::in
   return !existed || static_cast<std::int64_t>(st.st_ino) != inodeBefore;
 }
 
-void Operations::carryStamp(Connection& db, const std::string& path, const std::string& exceptOpId,
-                            std::int64_t ctimeBefore) {
-  const auto now = FileStamp::of(path);
-  if (!now || now->ctimeNs == ctimeBefore) return;
-  db.prepare("UPDATE operation_entries SET ctime_ns = ? WHERE file_path = ? AND op_id <> ? AND size = ? AND "
-             "mtime_ns = ? AND ctime_ns = ?")
-      .bind(1, now->ctimeNs)
-      .bind(2, path)
-      .bind(3, exceptOpId)
-      .bind(4, now->size)
-      .bind(5, now->mtimeNs)
-      .bind(6, ctimeBefore)
-      .run();
+void Operations::carryStamps(Connection& db, const std::vector<std::pair<std::string, std::int64_t>>& files,
+                             const std::string& exceptOpId) {
+  std::optional<Statement> carry;
+  for (const auto& [path, ctimeBefore] : files) {
+    const auto now = FileStamp::of(path);
+    if (!now || now->ctimeNs == ctimeBefore) continue;
+    if (!carry) {
+      carry.emplace(db.prepare("UPDATE operation_entries SET ctime_ns = ? WHERE file_path = ? AND op_id <> ? AND "
+                               "size = ? AND mtime_ns = ? AND ctime_ns = ?"));
+    }
+    carry->reset();
+    carry->bind(1, now->ctimeNs)
+        .bind(2, path)
+        .bind(3, exceptOpId)
+        .bind(4, now->size)
+        .bind(5, now->mtimeNs)
+        .bind(6, ctimeBefore)
+        .run();
+  }
 }
 
 std::string Operations::settledStatus(std::size_t changed, std::size_t notReached, std::size_t failed) {
@@ -192,8 +217,11 @@ std::string Operations::settledStatus(std::size_t changed, std::size_t notReache
 }
 
 bool Operations::unchangedSince(const OperationEntry& entry, const std::string& path) {
+  return entry.size < 0 || unchangedAs(entry, FileStamp::of(path));
+}
+
+bool Operations::unchangedAs(const OperationEntry& entry, const std::optional<FileStamp>& now) {
   if (entry.size < 0) return true;
-  const auto now = FileStamp::of(path);
   return now && now->size == entry.size && now->mtimeNs == entry.mtimeNs && now->ctimeNs == entry.ctimeNs;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "content/ContentHashes.h"
 #include "index/Database.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -64,9 +66,13 @@ class Operations {
   static void updateEntry(Connection& db, const std::string& opId, std::size_t seq, const OperationEntry& entry);
   // Writes back the entries of `seqs` whole, as `op` holds them.
   static void updateEntries(Connection& db, const Operation& op, const std::vector<std::size_t>& seqs);
+  // Writes back only the status and error of the entries of `seqs`: what an undo changes.
+  static void updateOutcomes(Connection& db, const Operation& op, const std::vector<std::size_t>& seqs);
   // The operations of a kind that were still running when the service stopped.
   static std::vector<std::string> unfinished(Connection& db, const std::string& kind);
   static std::optional<Operation> find(Connection& db, const std::string& opId);
+  // The operation without its entries.
+  static std::optional<Operation> head(Connection& db, const std::string& opId);
   // Takes the file's stamp as it is now into the entry.
   static void stamp(OperationEntry& entry, const std::string& path);
   // Whether a write cut short had renamed its new file into place at target: one stands now
@@ -74,11 +80,14 @@ class Operations {
   static bool replacedOnDisk(const std::string& target, bool existed, std::int64_t inodeBefore);
   // The entry's file still looks as the operation left it (or no stamp was taken).
   static bool unchangedSince(const OperationEntry& entry, const std::string& path);
+  // The same, of the stamp just taken of its file.
+  static bool unchangedAs(const OperationEntry& entry, const std::optional<FileStamp>& now);
   // A file our own move took away and brought back unchanged (to the Trash and back): the
   // entries of other operations that matched it before the move, by size, modification and
   // change time, match it as it is now, whose change time the two renames moved.
-  static void carryStamp(Connection& db, const std::string& path, const std::string& exceptOpId,
-                         std::int64_t ctimeBefore);
+  // One statement for them all: (path, its change time before the move) each.
+  static void carryStamps(Connection& db, const std::vector<std::pair<std::string, std::int64_t>>& files,
+                          const std::string& exceptOpId);
   // The status of an operation a stop cut short, settled from its files: "done" when every file
   // it set out to change changed, "partial" when some did, "stopped" when none did and none
   // failed (the stop came first), else "failed". Files the stop kept it from reaching are no

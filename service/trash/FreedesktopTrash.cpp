@@ -182,8 +182,15 @@ std::optional<std::string> infoValue(const std::string& infoPath, std::string_vi
   constexpr std::size_t kLargest = 64 * 1024;
   Fd in(::open(infoPath.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in.ok()) return std::nullopt;
-  std::string text(kLargest, '\0');
-  const ssize_t n = readFull(in.get(), text.data(), text.size());
+  // Most fit a page: the rest of the largest is read only for one that fills it.
+  constexpr std::size_t kUsual = 4096;
+  std::string text(kUsual, '\0');
+  ssize_t n = readFull(in.get(), text.data(), text.size());
+  if (n == static_cast<ssize_t>(kUsual)) {
+    text.resize(kLargest);
+    const ssize_t more = readFull(in.get(), text.data() + kUsual, kLargest - kUsual);
+    n = more < 0 ? more : n + more;
+  }
   if (n < 0) return std::nullopt;
   text.resize(static_cast<std::size_t>(n));
   bool inSection = false;
@@ -514,7 +521,12 @@ bool FreedesktopTrash::namesOrigin(const TrashedItem& item) const {
 
 bool FreedesktopTrash::holds(const TrashedItem& item) const {
   struct stat st {};
-  return namesOrigin(item) && ::lstat(item.trashedPath.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+  return holds(item, st);
+}
+
+bool FreedesktopTrash::holds(const TrashedItem& item, struct stat& slot) const {
+  return namesOrigin(item) && ::lstat(item.trashedPath.c_str(), &slot) == 0 &&
+         (S_ISREG(slot.st_mode) || S_ISDIR(slot.st_mode));
 }
 
 bool FreedesktopTrash::settleCutShort(const TrashedItem& item) const {
@@ -549,20 +561,16 @@ bool FreedesktopTrash::settleCutShort(const TrashedItem& item) const {
 bool FreedesktopTrash::restore(const TrashedItem& item, std::string& error) const {
   // The info file must still name this file's origin: after a restore in the file manager
   // the slot may hold another file by now.
-  if (!holds(item)) {
+  struct stat slot {};
+  if (!holds(item, slot)) {
     error = "回收站中已找不到此文件。";
     return false;
   }
-  return putBack(item, error);
+  return putBack(item, slot, error);
 }
 
-bool FreedesktopTrash::putBack(const TrashedItem& item, std::string& error) const {
-  struct stat st {};
-  if (::lstat(item.trashedPath.c_str(), &st) != 0) {
-    error = "回收站中已找不到此文件。";
-    return false;
-  }
-  const bool folder = S_ISDIR(st.st_mode);
+bool FreedesktopTrash::putBack(const TrashedItem& item, const struct stat& slot, std::string& error) const {
+  const bool folder = S_ISDIR(slot.st_mode);
   // A folder goes back by one rename only, as it came; neither ever replaces what stands there.
   int err = 0;
   const auto back = [&] {
@@ -570,6 +578,11 @@ bool FreedesktopTrash::putBack(const TrashedItem& item, std::string& error) cons
                   : moveFile(item.trashedPath, item.originalPath, error, err);
   };
   Move moved = back();
+  // Taken from the Trash since holds() looked.
+  if (moved == Move::Failed && err == ENOENT && !present(item.trashedPath)) {
+    error = "回收站中已找不到此文件。";
+    return false;
+  }
   // The original folder has gone meanwhile: put back as it was named.
   if (moved == Move::Failed && err == ENOENT && !present(parentOf(item.originalPath))) {
     if (!makeFolders(parentOf(item.originalPath), 0755)) {

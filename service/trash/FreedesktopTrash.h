@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -78,8 +79,10 @@ class FreedesktopTrash {
   // is never copied across devices, so it is either wholly in the Trash or wholly in place.
   std::optional<TrashedItem> moveFolderToTrash(const std::string& path, std::string& error,
                                                const BeforeMove& beforeMove = {}) const;
-  // The slot holds this file or folder: its info file names the origin and it lies there.
+  // The slot holds this file or folder: its info file names the origin and it lies there
+  // (`slot` then tells what lies there).
   bool holds(const TrashedItem& item) const;
+  bool holds(const TrashedItem& item, struct stat& slot) const;
   // Settles a move that BeforeMove journaled and a stop cut short: true when the slot holds
   // what this move put there (its info file carries the move's claim, and it holds the moved
   // file itself or, across disks, the copy this move placed in a name it held). A copy whose
@@ -90,8 +93,8 @@ class FreedesktopTrash {
   // Puts a trashed file back and removes its info file; never replaces what now stands at
   // the original path. Nothing is moved when it returns false.
   bool restore(const TrashedItem& item, std::string& error) const;
-  // restore() of an item that holds() has just confirmed.
-  bool putBack(const TrashedItem& item, std::string& error) const;
+  // restore() of an item that holds() has just confirmed, `slot` being what it found there.
+  bool putBack(const TrashedItem& item, const struct stat& slot, std::string& error) const;
 
   // "Path=" values: every byte but unreserved characters and '/' as %XX.
   static std::string encodePath(const std::string& path);

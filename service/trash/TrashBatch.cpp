@@ -6,6 +6,7 @@
 #include "http/RequestBody.h"
 #include "index/AnalyzedFolders.h"
 #include "index/Indexer.h"
+#include "index/KeptReading.h"
 #include "index/PathGuard.h"
 #include "index/Revision.h"
 #include "journal/Operations.h"
@@ -22,6 +23,7 @@
 #include <iostream>
 #include <mutex>
 #include <set>
+#include <span>
 #include <unordered_map>
 
 namespace orvane {
@@ -30,6 +32,10 @@ namespace {
 
 // Files whose Trash slots are put on record in one step before they move.
 constexpr std::size_t kClaimRun = 128;
+
+// Files put back whose index rows are written in one step, while the next ones move. Each
+// step costs several milliseconds besides its files: smaller runs end later.
+constexpr std::size_t kIndexRun = 500;
 
 // A file a batch the service's end cut short never moved.
 constexpr const char* kNotMoved = "移动被中断，文件未移动。";
@@ -189,33 +195,46 @@ struct Returned {
   nlohmann::json sceneBefore;  // from its entry's before values; may be empty
 };
 
-// Walks folders that came back again as a whole and indexes the files; a photo that had its
-// scene read gets it back, unless it has been read anew meanwhile.
-void indexReturned(ServiceContext& context, const std::vector<Returned>& returning) {
+// The entry's before values, as an object.
+nlohmann::json beforeOf(const OperationEntry& entry) {
+  auto before = nlohmann::json::parse(entry.beforeValues, nullptr, false);
+  return before.is_object() ? before : nlohmann::json::object();
+}
+
+// Walks folders that came back again as a whole and indexes the files. A photo that is the
+// very file that left, unchanged, is listed from the reading its row had then, not read again.
+void indexReturned(ServiceContext& context, std::span<const Returned> returning) {
   Indexer indexer(context.db, context.dataDir);
   std::vector<std::string> files;
+  std::unordered_map<std::string, KeptReading> kept;
   for (const auto& item : returning) {
     struct stat st {};
     if (::lstat(item.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       indexer.rescanFolder(item.path);
-    } else {
-      files.push_back(item.path);
+      continue;
+    }
+    files.push_back(item.path);
+    if (const auto it = item.sceneBefore.find("index_row"); it != item.sceneBefore.end()) {
+      if (auto reading = KeptReading::fromJson(*it)) kept.emplace(item.path, std::move(*reading));
     }
   }
-  indexer.indexPaths(files);
-  context.db.write([&](Connection& db) {
-    auto scene = db.prepare("UPDATE files SET semantic_category = ?, ai_analyzed_at = ? WHERE path = ? AND ai_analyzed_at IS NULL");
-    for (const auto& item : returning) {
-      const auto& before = item.sceneBefore;
-      if (!before.is_object() || !before.contains("semantic_category") || !before["semantic_category"].is_string()) continue;
-      scene.reset();
-      scene.bind(1, before["semantic_category"].get<std::string>())
-          .bind(2, before.value("ai_analyzed_at", 0.0))
-          .bind(3, item.path)
-          .run();
-    }
-    Revision::bump(db, kFileDomains);
-  });
+  indexer.indexPaths(files, kept);
+}
+
+// After indexReturned, in the write that tells the files back: a photo that had its scene read
+// gets it back, unless it has been read anew meanwhile; every view of files is told.
+void returnScenes(Connection& db, const std::vector<Returned>& returning) {
+  auto scene = db.prepare("UPDATE files SET semantic_category = ?, ai_analyzed_at = ? WHERE path = ? AND ai_analyzed_at IS NULL");
+  for (const auto& item : returning) {
+    const auto& before = item.sceneBefore;
+    if (!before.is_object() || !before.contains("semantic_category") || !before["semantic_category"].is_string()) continue;
+    scene.reset();
+    scene.bind(1, before["semantic_category"].get<std::string>())
+        .bind(2, before.value("ai_analyzed_at", 0.0))
+        .bind(3, item.path)
+        .run();
+  }
+  Revision::bump(db, kFileDomains);
 }
 
 // A batch the service stopped in, each file as it really is now. A file journaled as moving
@@ -240,8 +259,7 @@ void settle(ServiceContext& context, Operation& op) {
       } else if (standing(entry.filePath)) {
         ::unlink(entry.infoPath.c_str());
         entry.status = "undone";
-        const auto before = nlohmann::json::parse(entry.beforeValues, nullptr, false);
-        returning.push_back({entry.indexPath, before.is_object() ? before : nlohmann::json::object()});
+        returning.push_back({entry.indexPath, beforeOf(entry)});
       } else {
         entry.status = "undo_conflict";
         entry.error = "回收站中已找不到此文件。";
@@ -276,6 +294,7 @@ void settle(ServiceContext& context, Operation& op) {
   context.db.write([&](Connection& db) {
     Operations::save(db, op);
     if (!leaving.empty()) Revision::bump(db, kFileDomains);
+    if (!returning.empty()) returnScenes(db, returning);
   });
   std::cerr << "orvane-core: the Trash batch " << op.opId << " was interrupted: " << moved << " files lie in the Trash, "
             << notMoved + failed << " did not move, " << undone << " are back" << std::endl;
@@ -329,6 +348,7 @@ Operation trashJournaled(ServiceContext& context, const std::vector<TrashTarget>
       ReadTransaction snapshot(reader);
       auto scene = reader.prepare(
           "SELECT semantic_category, ai_analyzed_at FROM files WHERE path = ? AND ai_analyzed_at IS NOT NULL");
+      auto row = reader.prepare(std::string("SELECT ") + KeptReading::kColumns + " FROM files WHERE path = ?");
       for (Move& move : run) {
         if (!move.error.empty()) continue;
         OperationEntry& entry = op.entries[move.seq];
@@ -338,6 +358,10 @@ Operation trashJournaled(ServiceContext& context, const std::vector<TrashTarget>
         if (const auto was = folder ? std::nullopt : FileStamp::of(entry.filePath)) {
           nlohmann::json before = sceneReading(scene, entry.indexPath);
           before["ctime_ns"] = was->ctimeNs;
+          // Its reading, to list it again from when the very same file comes back.
+          row.reset();
+          row.bind(1, entry.indexPath);
+          if (row.step()) before["index_row"] = KeptReading::ofRow(row, was->inode).toJson();
           entry.beforeValues = jsonText(before);
         }
         move.slot = trash.reserve(entry.filePath, folder, move.error);
@@ -457,29 +481,52 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
   UndoSteps::begin(context.db, op, todo);
   const FreedesktopTrash trash;
   // Each file is checked and put back on its own (the files of a batch are distinct), several
-  // at once, since each waits on the disk's journal; the outcomes are then told in order.
+  // at once, since each waits on the disk's journal; the files back are indexed a run at a time
+  // while the runs after them move, and the outcomes are then told in order. A stop midway
+  // leaves the batch being restored, which the next start settles from what lies on disk.
   enum class Back { Restored, Missing, Replaced, Modified, Failed };
   std::vector<Back> backs(todo.size(), Back::Failed);
   std::vector<std::string> errors(todo.size());
-  parallelFor(0, todo.size(), [&](std::size_t k) {
-    const OperationEntry& entry = op.entries[todo[k]];
-    const TrashedItem item{entry.filePath, entry.trashPath, entry.infoPath};
-    struct stat st {};
-    if (!trash.holds(item)) {
-      backs[k] = Back::Missing;
-    } else if (::lstat(entry.filePath.c_str(), &st) == 0) {
-      backs[k] = Back::Replaced;
-    } else if (!Operations::unchangedSince(entry, entry.trashPath)) {
-      backs[k] = Back::Modified;
-    } else if (trash.putBack(item, errors[k])) {
-      backs[k] = Back::Restored;
-    } else if (errors[k] == FreedesktopTrash::kTaken) {
-      // Taken between the check and the move: the move refused to replace it.
-      backs[k] = Back::Replaced;
-    }
-  });
-  std::vector<std::pair<std::string, std::int64_t>> returned;  // path, change time before the move
+  std::vector<nlohmann::json> befores(todo.size());
   std::vector<Returned> reindexed;
+  pipelinedRuns(
+      todo.size(), kIndexRun,
+      [&](std::size_t k) {
+        const OperationEntry& entry = op.entries[todo[k]];
+        const TrashedItem item{entry.filePath, entry.trashPath, entry.infoPath};
+        struct stat slot {};
+        struct stat origin {};
+        // The slot is looked at once: what holds() found there is what is checked and moved.
+        if (!trash.holds(item, slot)) {
+          backs[k] = Back::Missing;
+        } else if (::lstat(entry.filePath.c_str(), &origin) == 0) {
+          backs[k] = Back::Replaced;
+        } else if (!Operations::unchangedAs(entry, FileStamp::of(slot))) {
+          backs[k] = Back::Modified;
+        } else if (trash.putBack(item, slot, errors[k])) {
+          backs[k] = Back::Restored;
+          befores[k] = beforeOf(entry);
+        } else if (errors[k] == FreedesktopTrash::kTaken) {
+          // Taken between the check and the move: the move refused to replace it.
+          backs[k] = Back::Replaced;
+        }
+      },
+      [&](std::size_t begin, std::size_t end) {
+        const std::size_t first = reindexed.size();
+        // The other operations' entries that matched a file before it left match it as it is back.
+        std::vector<std::pair<std::string, std::int64_t>> stamps;  // path, change time before the move
+        for (std::size_t k = begin; k < end; ++k) {
+          if (backs[k] != Back::Restored) continue;
+          const OperationEntry& entry = op.entries[todo[k]];
+          reindexed.push_back({entry.indexPath, befores[k]});
+          if (const auto ctime = befores[k].value("ctime_ns", std::int64_t{0}); ctime != 0) {
+            stamps.emplace_back(entry.filePath, ctime);
+          }
+        }
+        if (reindexed.size() > first) indexReturned(context, std::span<const Returned>(reindexed).subspan(first));
+        if (!stamps.empty()) context.db.write([&](Connection& db) { Operations::carryStamps(db, stamps, op.opId); });
+        return true;
+      });
   for (std::size_t k = 0; k < todo.size(); ++k) {
     OperationEntry& entry = op.entries[todo[k]];
     const auto conflict = [&](const char* reason, const char* error) {
@@ -502,17 +549,11 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
         entry.error = errors[k];
         outcome.failures.push_back({entry.indexPath, errors[k]});
         break;
-      case Back::Restored: {
+      case Back::Restored:
         entry.status = "undone";
         entry.error.clear();
         outcome.restored.push_back(entry.indexPath);
-        const auto before = nlohmann::json::parse(entry.beforeValues, nullptr, false);
-        if (before.is_object() && before.value("ctime_ns", std::int64_t{0}) != 0) {
-          returned.emplace_back(entry.filePath, before.value("ctime_ns", std::int64_t{0}));
-        }
-        reindexed.push_back({entry.indexPath, before.is_object() ? before : nlohmann::json::object()});
         break;
-      }
     }
   }
   const std::size_t undone = countStatus(op, "undone");
@@ -522,13 +563,11 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
     op.status = countStatus(op, "failed") + countStatus(op, "skipped") > 0 ? "partial" : "done";
   }
   op.finishedAt = Operations::now();
-  // The files back are in the index before the batch says so: a stop in between leaves the
-  // batch being restored, which the next start settles and indexes from what lies on disk.
-  if (!reindexed.empty()) indexReturned(context, reindexed);
+  // The files back are in the index before the batch says so.
   context.db.write([&](Connection& db) {
-    Operations::updateEntries(db, op, todo);
+    Operations::updateOutcomes(db, op, todo);
     Operations::update(db, op);
-    for (const auto& [path, ctime] : returned) Operations::carryStamp(db, path, op.opId, ctime);
+    if (!reindexed.empty()) returnScenes(db, reindexed);
   });
   return outcome;
 }

@@ -34,7 +34,8 @@ void installTrashRoutes(httplib::Server& server, ServiceContext& context) {
   // back is no success: 409 with the reason, as the history's undo of the same batch answers.
   server.Post("/api/trash/restore", [&context](const httplib::Request& req, httplib::Response& res) {
     const std::string batchId = http::Body(req).text("batch_id");
-    auto op = Operations::find(context.db.reader(), batchId);
+    // Its entries are read under the restore's lock.
+    auto op = Operations::head(context.db.reader(), batchId);
     if (!op || op->kind != "trash") return http::sendError(res, 404, "找不到这批移到回收站的记录。");
     const RestoreOutcome outcome = restoreTrashOperation(context, *op);
     std::set<std::string> refused;

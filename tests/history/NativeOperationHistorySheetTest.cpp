@@ -259,6 +259,27 @@ TEST(OperationHistorySheet, TheKeyboardAndAssistiveTechnologyReachEveryRowAndIts
   ASSERT_TRUE(runUntil([&] { return !sheet.store().undoingOpID(); }));
   EXPECT_FALSE(sheet.undoSpinnerTurns());
 
+  // Escape closes the confirmation and gives the keyboard back to the row's undo, its ring drawn.
+  sheet.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+  list->clearFocus();
+  list->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(sheet.windowHandle(), Qt::Key_Tab);
+  ASSERT_EQ(list->focusedButton(), 0);
+  QTest::keyClick(sheet.windowHandle(), Qt::Key_Space);
+  QMessageBox* box = sheet.confirmation();
+  ASSERT_TRUE(box);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+  EXPECT_FALSE(list->hasFocus());
+  QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+  ASSERT_TRUE(runUntil([&] { return !box->isVisible(); }));
+  sheet.activateWindow();  // as the window manager does once the box is gone
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+  EXPECT_TRUE(list->hasFocus());
+  EXPECT_FALSE(sheet.confirmUndoOp().has_value());
+  EXPECT_EQ(list->focusedButton(), 0);
+  EXPECT_TRUE(list->showsRing());
+
   // The undo as assistive technology presses it.
   QAccessibleActionInterface* press = table->child(0)->child(0)->actionInterface();
   ASSERT_TRUE(press);

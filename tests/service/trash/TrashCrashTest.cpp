@@ -27,6 +27,9 @@
 #include <set>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 constexpr int kFiles = 2500;
@@ -133,14 +136,17 @@ class TrashCrashTest : public ::testing::Test {
     client.set_read_timeout(120, 0);
     return client.Post(route, QJsonDocument(body).toJson().toStdString(), "application/json");
   }
-  // Starts the request, kills the service once `progressed` holds, and starts it again.
-  void killDuring(const char* route, const QJsonObject& body, const std::function<bool()>& progressed) {
+  // Starts the request, kills the service once `progressed` holds, runs `whileDown`, and
+  // starts it again.
+  void killDuring(const char* route, const QJsonObject& body, const std::function<bool()>& progressed,
+                  const std::function<void()>& whileDown = {}) {
     std::thread request([&] { post(route, body); });
     for (int i = 0; i < 6000 && !progressed(); ++i) QThread::msleep(5);
     ASSERT_TRUE(progressed()) << "the move did not get going";
     ::kill(static_cast<pid_t>(service->processId()), SIGKILL);
     request.join();
     ASSERT_TRUE(service->waitForStopped(5000));
+    if (whileDown) whileDown();
     service = std::make_unique<CoreServiceProcess>(dataDir());
     ASSERT_TRUE(service->start()) << service->output().toStdString();
   }
@@ -205,11 +211,34 @@ TEST_F(TrashCrashTest, AMoveOrUndoCutShortLeavesATruthfulUndoableBatch) {
   ASSERT_TRUE(again && again->status == 200);
   const QString batch = QJsonDocument::fromJson(QByteArray::fromStdString(again->body))["batch_id"].toString();
   ASSERT_EQ(inTrash(), kFiles);
-  killDuring("/api/trash/restore", {{"batch_id", batch}}, [&] { return inPlace() >= 200; });
+  // A photo back before the kill is rewritten by another program before the restart: the
+  // restart lists it as it reads now, not as it read when it left.
+  QString edited;
+  const auto editOneBack = [&] {
+    for (const auto& file : paths) {
+      if (!QFileInfo::exists(file)) continue;
+      edited = file;
+      ASSERT_TRUE(fixtures::writeFile(file, fixtures::jpeg(24, 16, {"2022:02:02 02:02:02"})));
+      const struct timespec later[2] = {{1700000000, 0}, {1700000000, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, file.toUtf8().constData(), later, 0), 0);
+      return;
+    }
+  };
+  killDuring("/api/trash/restore", {{"batch_id", batch}}, [&] { return inPlace() >= 200; }, editOneBack);
   const int back = inPlace();
   ASSERT_LT(back, kFiles) << "the undo ended before the kill";
+  ASSERT_FALSE(edited.isEmpty());
   {
     orvane::Database db((dataDir() + "/index.sqlite").toStdString());
+    auto rows = db.reader().prepare("SELECT path, width, capture_time FROM files");
+    int indexed = 0;
+    while (rows.step()) {
+      ++indexed;
+      const bool isEdited = rows.text(0) == edited.toStdString();
+      EXPECT_EQ(rows.int64(1), isEdited ? 24 : 8) << rows.text(0);
+      if (isEdited) EXPECT_EQ(rows.optText(2), "2022:02:02 02:02:02");
+    }
+    EXPECT_EQ(indexed, back) << "every file back is listed, and only those";
     const auto undo = orvane::Operations::find(db.reader(), batch.toStdString());
     ASSERT_TRUE(undo);
     count = statuses(*undo);

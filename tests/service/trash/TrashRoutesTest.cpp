@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -345,6 +346,52 @@ TEST_F(TrashRoutesTest, APhotoTheTrashGivesBackCountsInItsSceneAgain) {
   const QJsonObject back = scenes();
   EXPECT_EQ(back.value("风景").toInt(), 2) << QJsonDocument(back).toJson().toStdString();
   EXPECT_EQ(back.value("未分类").toInt(), 1) << "the photo never read stays as it was";
+}
+
+// A photo the Trash gives back as the very file that left is listed as a fresh read of it
+// lists it, to the last column; one that changed before it left, while the index had not
+// heard of it yet, is listed as it reads now, not as its row said.
+TEST_F(TrashRoutesTest, APhotoComingBackIsListedAsItReadsNow) {
+  const QStringList photos{path("Trip/a.jpg"), path("Trip/b.jpg"), path("Trip/c.mov"), path("Trip/d.jpg")};
+  ASSERT_TRUE(fixtures::writeJpeg(photos[0], 64, 48,
+                                  {"2023:05:05 09:00:00", "EOS R5", "RF24-70mm F2.8 L IS USM", 31.2304, -121.4737, "2"}));
+  ASSERT_TRUE(fixtures::writeFile(
+      photos[1], fixtures::jpegTagged(40, 30, {{"Exif.Image.Orientation", "6"}, {"Exif.Photo.DateTimeOriginal", "2024:03:05 10:00:00"}})));
+  ASSERT_TRUE(fixtures::writeVideo(photos[2], 1.5));
+  ASSERT_TRUE(fixtures::writeJpeg(photos[3], 50, 40, {"2020:01:01 00:00:00"}));
+  scan(root);
+  const auto rows = [&] {
+    std::map<std::string, std::string> out;
+    auto st = service.db.reader().prepare(
+        "SELECT path, name, ext, dir, group_key, size, mtime, width, height, capture_time, capture_subsec_ms, "
+        "capture_month, capture_year, camera_model, lens_model, is_raw, is_panoramic, latitude, longitude, media_type, "
+        "duration_sec, content_identifier, live_photo_pair_path, semantic_category, source, volume, source_root, stack_id, "
+        "online, display_sort, stack_has_raw, orientation FROM files");
+    while (st.step()) {
+      std::string row;
+      for (int column = 1; column < 32; ++column) row += st.optText(column).value_or("NULL") + "|";
+      out[st.text(0)] = row;
+    }
+    return out;
+  };
+  const auto before = rows();
+  ASSERT_EQ(before.size(), 4u);
+  // Rewritten behind the index's back, a later time and another size.
+  ASSERT_TRUE(fixtures::writeFile(photos[3], fixtures::jpeg(70, 20, {"2021:02:02 02:02:02"})));
+  const struct timespec later[2] = {{1700000000, 0}, {1700000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, photos[3].toUtf8().constData(), later, 0), 0);
+
+  const QString batch = trash(photos).value("batch_id").toString();
+  ASSERT_EQ(restore(batch).value("restored_count").toInt(), 4);
+  const auto after = rows();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(after.at(photos[i].toStdString()), before.at(photos[i].toStdString())) << i;
+  auto changed = service.db.reader().prepare("SELECT width, height, capture_time, mtime FROM files WHERE path = ?");
+  changed.bind(1, photos[3].toStdString());
+  ASSERT_TRUE(changed.step());
+  EXPECT_EQ(changed.int64(0), 70);
+  EXPECT_EQ(changed.int64(1), 20);
+  EXPECT_EQ(changed.text(2), "2021:02:02 02:02:02");
+  EXPECT_EQ(changed.real(3), 1700000000.0);
 }
 
 // A batch with nothing left to put back gets one answer from both routes that undo it: the
