@@ -33,7 +33,10 @@ inline void parallelFor(std::size_t begin, std::size_t end, const std::function<
 // Prepares items on a few threads (at most 8), taken in order, while the calling thread
 // finishes them a run of `run` at a time: finish(begin, end) is called for [begin, end) once
 // each of its items is prepared, run after run, so that finishing one run overlaps preparing
-// the next ones (a file's new bytes written while those before it take their place). When
+// the next ones (a file's new bytes written while those before it take their place). Runs
+// already prepared when their turn comes are finished together, in one call: each call waits
+// for the disk once, and by the time the first run's files are on disk the disk has mostly
+// taken the later ones' as well. When
 // finish returns false no further run is finished and no item not yet begun is prepared; this
 // returns, once the items begun are prepared, with the end of the last run finished.
 inline std::size_t pipelinedRuns(std::size_t count, std::size_t run, const std::function<void(std::size_t)>& prepare,
@@ -64,15 +67,18 @@ inline std::size_t pipelinedRuns(std::size_t count, std::size_t run, const std::
   };
   std::size_t finished = 0;
   try {
-    for (std::size_t r = 0; r < runs; ++r) {
-      const std::size_t begin = r * run;
-      const std::size_t end = std::min(count, begin + run);
+    const auto whole = [&](std::size_t r) { return prepared[r] == std::min(count, (r + 1) * run) - r * run; };
+    for (std::size_t r = 0; r < runs;) {
+      std::size_t last = r;
       {
         std::unique_lock lock(mutex);
-        ready.wait(lock, [&] { return prepared[r] == end - begin; });
+        ready.wait(lock, [&] { return whole(r); });
+        while (last + 1 < runs && whole(last + 1)) ++last;
       }
-      if (!finish(begin, end)) break;
+      const std::size_t end = std::min(count, (last + 1) * run);
+      if (!finish(r * run, end)) break;
       finished = end;
+      r = last + 1;
     }
   } catch (...) {
     joined();

@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -128,91 +126,6 @@ bool createFile(const std::string& path, std::initializer_list<std::string_view>
     errno = err;
   }
   return err == 0;
-}
-
-namespace {
-
-// Uncached writes go from memory aligned to, and in lengths of, the disk's largest block.
-constexpr std::size_t kDirectAlign = 4096;
-// Larger files take the cache: their aligned copy would hold too much memory.
-constexpr std::size_t kMostDirect = std::size_t{64} << 20;
-
-struct AlignedFree {
-  void operator()(char* p) const { std::free(p); }
-};
-
-// This thread's aligned buffer of at least `size` bytes, kept for its next file (a writer's
-// threads live as long as its write).
-char* directBuffer(std::size_t size) {
-  thread_local std::unique_ptr<char, AlignedFree> buffer;
-  thread_local std::size_t capacity = 0;
-  if (capacity < size) {
-    buffer.reset();
-    capacity = 0;
-    const std::size_t want = std::max<std::size_t>(size, std::size_t{1} << 20);
-    buffer.reset(static_cast<char*>(std::aligned_alloc(kDirectAlign, want)));
-    if (buffer) capacity = want;
-  }
-  return buffer.get();
-}
-
-// The pieces written through an O_DIRECT descriptor: 1 when done, 0 when this file (system)
-// takes no uncached writes (nothing left behind), -1 on a failure (errno set, nothing left).
-int writeDirect(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t mode) {
-  std::size_t total = 0;
-  for (const std::string_view piece : pieces) total += piece.size();
-  const std::size_t padded = (total + kDirectAlign - 1) / kDirectAlign * kDirectAlign;
-  if (total == 0 || padded > kMostDirect) return 0;
-  char* buffer = directBuffer(padded);
-  if (!buffer) return 0;
-  ::unlink(path.c_str());
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_DIRECT, mode);
-  if (fd < 0) return errno == EINVAL ? 0 : -1;
-  std::size_t at = 0;
-  for (const std::string_view piece : pieces) {
-    std::memcpy(buffer + at, piece.data(), piece.size());
-    at += piece.size();
-  }
-  std::memset(buffer + total, 0, padded - total);
-  std::size_t done = 0;
-  int err = 0;
-  while (done < padded) {
-    const ssize_t n = ::pwrite(fd, buffer + done, padded - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = n == 0 ? EIO : errno;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-    // A short write ends where an uncached one may not start again: the cache takes the file.
-    if (done < padded && done % kDirectAlign != 0) err = EINVAL;
-    if (err != 0) break;
-  }
-  // The last block's padding goes.
-  if (err == 0 && ::ftruncate(fd, static_cast<off_t>(total)) != 0) err = errno;
-  ::close(fd);
-  if (err != 0) {
-    ::unlink(path.c_str());
-    errno = err;
-    // Refused for its alignment: the cache takes it.
-    return err == EINVAL ? 0 : -1;
-  }
-  return 1;
-}
-
-}  // namespace
-
-bool writeNewFileUncached(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t mode,
-                          std::string& error) {
-  const int direct = writeDirect(path, pieces, mode);
-  if (direct > 0) return true;
-  if (direct < 0) {
-    const int err = errno;
-    error = errnoText(err, path);
-    errno = err;
-    return false;
-  }
-  return writeNewFile(path, pieces, mode, false, error);
 }
 
 bool syncFile(const std::string& path, std::string& error) {

@@ -28,17 +28,12 @@ struct FileBytes {
 bool readWholeFile(const std::string& path, FileBytes& out, std::string& error, off_t maxBytes);
 // Writes a new file whole (a stale one of the same name is replaced); with `sync` it is on
 // disk when this returns, without it its way to the disk has begun (many files written so and
-// then synced with syncFile reach the disk together). Its bytes may come in pieces, written
-// one after the other. On failure nothing is left and errno tells why.
+// then synced with syncFile reach the disk together; on this VM's disk that beat writing a
+// photo's twin past the page cache). Its bytes may come in pieces, written one after the
+// other. On failure nothing is left and errno tells why.
 bool writeNewFile(const std::string& path, std::string_view bytes, mode_t mode, bool sync, std::string& error);
 bool writeNewFile(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t mode, bool sync,
                   std::string& error);
-// The same, for a photo's new bytes: written past the page cache, straight from memory to the
-// disk (on a busy machine copying them into the cache first costs several times as much), the
-// file left as writeNewFile without `sync` leaves it: syncFile makes it durable. Where the file
-// system or the size does not allow it, it is written through the cache.
-bool writeNewFileUncached(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t mode,
-                          std::string& error);
 // Creates a file that must not exist yet (a backup): an existing one is never replaced.
 bool createFile(const std::string& path, std::string_view bytes, mode_t mode, bool sync, std::string& error);
 bool createFile(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t mode, bool sync,

@@ -237,7 +237,7 @@ std::string prepare(Plan& plan, const GpsWriteRequest& request, const std::strin
     plan.backup = joinPath(backupDir, std::to_string(seq));
     const std::string kept = Backups::keep(plan.real, original.view(), plan.backup, plan.stamp, kChangedWhileWriting);
     if (!kept.empty()) return kept;
-    if (!writeNewFileUncached(plan.temp, {bytes.head, bytes.tail}, plan.fileMode, error)) return error;
+    if (!writeNewFile(plan.temp, {bytes.head, bytes.tail}, plan.fileMode, false, error)) return error;
     // The photo keeps its file time unless it takes a new capture time; the rename keeps it.
     setModificationTime(plan.temp, plan.captureTime
                                        ? CaptureTimes::epochOfWall(*plan.captureTime, std::nullopt) * 1'000'000'000

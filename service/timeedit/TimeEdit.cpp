@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <thread>
 #include <iostream>
 #include <mutex>
@@ -158,7 +159,7 @@ void prepareWrite(TimeEditPlan& plan, const std::string& backup, std::int64_t mt
     if (!kept.empty()) return kept;
     struct stat st {};
     if (::stat(plan.real.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    if (!writeNewFileUncached(temp, {parts.head, parts.tail}, mode, error)) return error;
+    if (!writeNewFile(temp, {parts.head, parts.tail}, mode, false, error)) return error;
     // On the twin: the rename keeps it.
     setModificationTime(temp, mtimeNs);
     // What a content check compares the photo with once it is in place, taken while its bytes
@@ -471,6 +472,7 @@ void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& req
   // pause, while the files written before them take their places a batch at a time.
   std::vector<Written> prepared(pending.size());
   std::vector<char> begun(pending.size(), 0);
+  std::future<void> recording;
   const std::size_t finished = pipelinedRuns(
       pending.size(), kBatch,
       [&](std::size_t k) {
@@ -532,20 +534,24 @@ void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& req
           return ContentHashes::Entry{
               {entry.size, entry.mtimeNs, entry.ctimeNs, 0, 0}, prepared[k].digests->head, prepared[k].digests->full};
         };
-        context.db.write([&](Connection& db) {
-          std::set<std::string> groups;
-          Operations::updateEntries(db, op, std::vector<std::size_t>(pending.begin() + static_cast<std::ptrdiff_t>(start),
-                                                                     pending.begin() + static_cast<std::ptrdiff_t>(end)));
-          for (std::size_t k = start; k < end; ++k) {
-            const std::size_t i = pending[k];
-            if (op.entries[i].status == "success") {
-              Indexer::setCaptureTime(db, plans[i].path, CaptureTimes::exifText(plans[i].after), groups);
+        // On record while the next batch takes its place, one batch after another.
+        if (recording.valid()) recording.get();
+        recording = std::async(std::launch::async, [&, start, end, reference] {
+          context.db.write([&](Connection& db) {
+            std::set<std::string> groups;
+            Operations::updateEntries(db, op, std::vector<std::size_t>(pending.begin() + static_cast<std::ptrdiff_t>(start),
+                                                                       pending.begin() + static_cast<std::ptrdiff_t>(end)));
+            for (std::size_t k = start; k < end; ++k) {
+              const std::size_t i = pending[k];
+              if (op.entries[i].status == "success") {
+                Indexer::setCaptureTime(db, plans[i].path, CaptureTimes::exifText(plans[i].after), groups);
+              }
             }
-          }
-          for (std::size_t k = start; k < end; ++k) {
-            if (rewrotePhoto(op.entries[pending[k]])) listRewritten(db, op.entries[pending[k]], reference(k));
-          }
-          finishIndex(db, groups);
+            for (std::size_t k = start; k < end; ++k) {
+              if (rewrotePhoto(op.entries[pending[k]])) listRewritten(db, op.entries[pending[k]], reference(k));
+            }
+            finishIndex(db, groups);
+          });
         });
         for (std::size_t k = start; k < end; ++k) {
           const std::string& status = op.entries[pending[k]].status;
@@ -557,6 +563,7 @@ void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& req
         publish();
         return true;
       });
+  if (recording.valid()) recording.get();
   // Twins written past the stop never take their files' places.
   for (std::size_t k = finished; k < pending.size(); ++k) {
     if (begun[k] && prepared[k].error.empty()) ::unlink(prepared[k].temp.c_str());

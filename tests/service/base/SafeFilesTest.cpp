@@ -22,10 +22,10 @@ std::string pattern(std::size_t size, char seed) {
 
 }  // namespace
 
-// A photo's new bytes written past the cache come back exactly, at any length (the disk takes
-// whole blocks, the file keeps its own length), over a stale twin of the same name, with the
-// mode asked for; in the folder of a memory file system too, which may refuse such writes.
-TEST(SafeFiles, UncachedWriteKeepsEveryByteAndLengthWhereverItLands) {
+// A photo's new bytes written in pieces (its rewritten head, then the original's own bytes)
+// come back exactly, at any length, over a stale twin of the same name, with the mode asked
+// for; in the folder of a memory file system too.
+TEST(SafeFiles, WriteInPiecesKeepsEveryByteAndLengthWhereverItLands) {
   QTemporaryDir tmp;
   ASSERT_TRUE(tmp.isValid());
   std::vector<std::string> folders{tmp.path().toStdString()};
@@ -41,7 +41,7 @@ TEST(SafeFiles, UncachedWriteKeepsEveryByteAndLengthWhereverItLands) {
       ASSERT_TRUE(orvane::writeNewFile(path, std::string(5000, 'x'), 0644, false, error)) << error;
       const std::string a = pattern(head, 'a');
       const std::string b = pattern(tail, 'q');
-      ASSERT_TRUE(orvane::writeNewFileUncached(path, {a, b}, 0640, error)) << error;
+      ASSERT_TRUE(orvane::writeNewFile(path, {a, b}, 0640, false, error)) << error;
       ASSERT_TRUE(orvane::syncFile(path, error)) << error;
       std::string back;
       ASSERT_TRUE(orvane::readWholeFile(path, back, error, off_t{1} << 30)) << error;
@@ -55,12 +55,12 @@ TEST(SafeFiles, UncachedWriteKeepsEveryByteAndLengthWhereverItLands) {
 }
 
 // A twin that cannot be made is a failure with its reason, and nothing is left behind.
-TEST(SafeFiles, UncachedWriteIntoAMissingFolderFailsWithItsReason) {
+TEST(SafeFiles, WriteIntoAMissingFolderFailsWithItsReason) {
   QTemporaryDir tmp;
   ASSERT_TRUE(tmp.isValid());
   const std::string path = tmp.path().toStdString() + "/gone/.photo.jpg.orvane-tmp";
   std::string error;
-  EXPECT_FALSE(orvane::writeNewFileUncached(path, {pattern(10'000, 'z')}, 0644, error));
+  EXPECT_FALSE(orvane::writeNewFile(path, {pattern(10'000, 'z')}, 0644, false, error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(fs::exists(path));
 }
