@@ -14,4 +14,9 @@ namespace servicekill {
 bool killAtRecord(qint64 pid, const QString& indexPath, const std::function<bool()>& reached,
                   const std::function<bool()>& then = {});
 
+// Kills a real orvane-core (SIGKILL) the first time `seen` holds, looked at only while the service
+// is stopped (SIGSTOP) and killed before it goes on: what `seen` found is what the kill leaves. The
+// service runs on in short steps between looks. False when it was never seen (killed all the same).
+bool killWhenSeen(qint64 pid, const std::function<bool()>& seen);
+
 }  // namespace servicekill

@@ -4,6 +4,7 @@
 #include "CoreServiceProcess.h"
 #include "MediaFixtures.h"
 #include "QStringPrinter.h"
+#include "ServiceKill.h"
 
 #include <httplib.h>
 
@@ -18,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <thread>
 
@@ -66,12 +66,11 @@ class HandoffMergeUndoCrashTest : public ::testing::Test {
   QJsonObject undo(const QString& opId, int expected = 200) const {
     return post("/api/history/operations/" + opId.toStdString() + "/undo", {}, expected);
   }
-  // Asks for the undo, kills the service once `progressed` holds and starts it again.
+  // Asks for the undo, kills the service once `progressed` holds (looked at while the service
+  // stands still, so the kill leaves what was seen) and starts it again.
   void killDuringUndo(const QString& opId, const std::function<bool()>& progressed) {
     std::thread request([&] { client().Post("/api/history/operations/" + opId.toStdString() + "/undo"); });
-    for (int i = 0; i < 100000 && !progressed(); ++i) QThread::usleep(200);
-    const bool underWay = progressed();
-    ::kill(static_cast<pid_t>(service->processId()), SIGKILL);
+    const bool underWay = servicekill::killWhenSeen(service->processId(), progressed);
     request.join();
     ASSERT_TRUE(underWay) << "the undo did not get going";
     ASSERT_TRUE(service->waitForStopped(5000));

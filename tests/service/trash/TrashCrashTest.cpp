@@ -6,6 +6,7 @@
 #include "CoreServiceProcess.h"
 #include "MediaFixtures.h"
 #include "QStringPrinter.h"
+#include "ServiceKill.h"
 
 #include <httplib.h>
 
@@ -141,10 +142,9 @@ class TrashCrashTest : public ::testing::Test {
   void killDuring(const char* route, const QJsonObject& body, const std::function<bool()>& progressed,
                   const std::function<void()>& whileDown = {}) {
     std::thread request([&] { post(route, body); });
-    for (int i = 0; i < 6000 && !progressed(); ++i) QThread::msleep(5);
-    ASSERT_TRUE(progressed()) << "the move did not get going";
-    ::kill(static_cast<pid_t>(service->processId()), SIGKILL);
+    const bool underWay = servicekill::killWhenSeen(service->processId(), progressed);
     request.join();
+    ASSERT_TRUE(underWay) << "the move did not get going";
     ASSERT_TRUE(service->waitForStopped(5000));
     if (whileDown) whileDown();
     service = std::make_unique<CoreServiceProcess>(dataDir());
@@ -388,9 +388,8 @@ TEST_F(MergeCrashTest, AMergeCutShortKeepsItsCopiesOnRecordIndexedAndUndoable) {
                          {"scope", "local"}, {"protect_external_backups", true}};
   const auto started = client().Post("/api/folders/merge/start", QJsonDocument(body).toJson().toStdString(), "application/json");
   ASSERT_TRUE(started && started->status == 200) << (started ? started->body : "no reply");
-  for (int i = 0; i < 6000 && copies().size() < 150; ++i) QThread::msleep(5);
-  ASSERT_GE(copies().size(), 150) << "the merge did not get going";
-  ::kill(static_cast<pid_t>(service->processId()), SIGKILL);
+  ASSERT_TRUE(servicekill::killWhenSeen(service->processId(), [&] { return copies().size() >= 150; }))
+      << "the merge did not get going";
   ASSERT_TRUE(service->waitForStopped(5000));
   const int landed = static_cast<int>(copies().size());
   ASSERT_LT(landed, kSources) << "the merge ended before the kill";
