@@ -12,6 +12,7 @@
 // glib names struct fields "signals", which Qt defines as a keyword.
 #undef signals
 #include <vips/vips8>
+#include <vips/vector.h>
 
 #include <algorithm>
 #include <array>
@@ -60,6 +61,9 @@ void initialiseVips() {
     VIPS_INIT("orvane");
     // The operation cache would keep whole decoded frames alive.
     vips_cache_set_max(0);
+    // Frames decode on several threads at once, and liborc frees the vector code libvips
+    // compiles for them without its lock: the plain C loops instead, as the service does.
+    vips_vector_set_enabled(FALSE);
   });
 }
 
