@@ -7,11 +7,14 @@
 #include "shell/OrvaneNativeApp.h"
 #include "shell/WorkspaceModules.h"
 
+#include "media/ThumbnailRenderer.h"
+
 #include "BuildId.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+  orvane::ThumbnailRenderer::settleEnvironment(argv[0]);
   AllocatorTuning::capArenas();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvane"));

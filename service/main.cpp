@@ -28,6 +28,7 @@ constexpr auto kStopGrace = std::chrono::milliseconds(1000);
 }
 
 int main(int argc, char** argv) {
+  ThumbnailRenderer::settleEnvironment(argv[0]);
   std::string error;
   const ServiceOptions options = ServiceOptions::fromEnvironment({argv + 1, argv + argc}, error);
   // A backup bound it cannot keep is refused before anything is touched, never passed over.

@@ -385,6 +385,8 @@ void ThumbnailRenderer::initialise() {
   });
 }
 
+void ThumbnailRenderer::settleEnvironment(const char* argv0) { vips_guess_prefix(argv0, "VIPSHOME"); }
+
 ThumbnailRenderer::Result ThumbnailRenderer::render(const std::string& path, int size) {
   return render(path, size, std::chrono::steady_clock::now() + kTimeLimit);
 }

@@ -35,6 +35,10 @@ class ThumbnailRenderer {
 
   // Starts libvips once per process; render() calls it too.
   static void initialise();
+  // Called first in main(), while the process has one thread: libvips sets VIPSHOME in the
+  // environment as it starts, and a setenv() while another thread reads the environment (Qt,
+  // fontconfig and SQLite all do) can crash that thread. Set here, libvips leaves it as it is.
+  static void settleEnvironment(const char* argv0);
   // Whether libvips has started: a thread that ends before it did has nothing of it to free.
   static bool isInitialised();
   // RAW and video decoders are asked to give up at the deadline as they go (libraw between
